@@ -3,15 +3,19 @@
 // newest run with the limits that run recorded, on SQLite and PostgreSQL.
 // Readers that only read, and check within its timeout.
 #include "../journal/PostgresForTests.h"
+#include "JournalLocation.h"
 #include "WatchStation.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
 
-#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +79,12 @@ private Q_SLOTS:
     void checkOnABusyJournal();
     void checkRefusesItsCommandLine_data();
     void checkRefusesItsCommandLine();
+    void checkNamesADamagedJournal();
+    void readersOnlyRead_data();
+    void readersOnlyRead();
+    void selectOnlyRole();
+    void passwordNeverShown();
+    void exportWritesOnlyWhereItMay();
 };
 
 void TestFleetCli::stationsShareAJournal_data()
@@ -202,6 +212,147 @@ void TestFleetCli::checkRefusesItsCommandLine()
     QCOMPARE(checkLine(QStringList{"--journal", "/nonexistent/j.sqlite"} + arguments, &code),
              "KELVARIN2 UNKNOWN - " + line + "\n");
     QCOMPARE(code, 3);
+}
+
+void TestFleetCli::checkNamesADamagedJournal()
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("j.sqlite");
+    TestSupport::writeFile(journal, QByteArray(4096, 'x'));
+    int code = 0;
+    const QByteArray line = checkLine({"--journal", journal}, &code);
+    QCOMPARE(code, 3);
+    QVERIFY2(line.startsWith("KELVARIN2 UNKNOWN - Журнал измерений " + journal.toUtf8()
+                             + ": поврежден или не является журналом измерений: "),
+             line.constData());
+    QCOMPARE(line.count('\n'), 1);
+}
+
+void TestFleetCli::readersOnlyRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::newRow("runs") << QStringList{"runs"} << 0;
+    QTest::newRow("export") << QStringList{"export", "--station", "ro"} << 0;
+    QTest::newRow("check") << QStringList{"check", "--station", "ro"} << 2;
+}
+
+// A journal the reader may not write (another user's, in a folder it may not
+// write) is read, and no file is left beside it; as its owner, neither.
+void TestFleetCli::readersOnlyRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    FleetStation station("ro", "AlarmLimit=1.5\r\n");
+    QTemporaryDir journalDir;
+    QVERIFY(QFile::setPermissions(journalDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::ExeOther));
+    const QString journal = QDir(journalDir.path()).filePath("j.sqlite");
+    QCOMPARE(station.process(journal), 0);
+    QCOMPARE(QDir(journalDir.path()).entryList(QDir::Files), QStringList{"j.sqlite"});
+    QByteArray out, err;
+    QCOMPARE(WatchStation::run(arguments + QStringList{"--journal", journal}, &out, &err), code);
+    QCOMPARE(QDir(journalDir.path()).entryList(QDir::Files), QStringList{"j.sqlite"});
+    const QString runuser = QStandardPaths::findExecutable("runuser");
+    if (::geteuid() != 0 || runuser.isEmpty())
+        QSKIP("not root: no other user to read the journal as");
+    QProcess other;
+    other.start(runuser, QStringList{"-u", "nobody", "--", WatchStation::tool()} + arguments
+                             + QStringList{"--journal", journal});
+    QVERIFY(other.waitForFinished(60000));
+    QVERIFY2(other.exitCode() == code, other.readAllStandardError().constData());
+    QCOMPARE(QDir(journalDir.path()).entryList(QDir::Files), QStringList{"j.sqlite"});
+}
+
+// A role granted only SELECT reads runs, exports and checks.
+void TestFleetCli::selectOnlyRole()
+{
+    const QString server = testPostgres();
+    KELVARIN_NEED_SERVER(server);
+    const QByteArray name = uniqueName("ro-");
+    FleetStation station(name, "AlarmLimit=1.5\r\n");
+    QCOMPARE(station.process(server), 0);
+    const QString role = QString::fromUtf8(uniqueName("reader_")).replace('-', '_');
+    {
+        QProcess psql;
+        const JournalLocation where = JournalLocation::parse(server);
+        const QString sql = QStringLiteral("CREATE ROLE %1 LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1;")
+                                .arg(role);
+        psql.start(QStandardPaths::findExecutable("psql"),
+                   {"-h", where.host, "-U", where.user, "-d", where.database, "-v", "ON_ERROR_STOP=1", "-c", sql});
+        QVERIFY(psql.waitForFinished(30000));
+        if (psql.exitCode() != 0)
+            QFAIL(psql.readAllStandardError().constData());
+    }
+    QString reader = server;
+    reader.replace(QStringLiteral("postgresql://postgres@"), QStringLiteral("postgresql://%1@").arg(role));
+    QByteArray out, err;
+    QCOMPARE(WatchStation::run({"runs", "--journal", reader, "--station", QString::fromUtf8(name)}, &out, &err), 0);
+    QCOMPARE(out.count('\n'), 2);
+    QCOMPARE(WatchStation::run({"export", "--journal", reader, "--station", QString::fromUtf8(name)}, &out, &err), 0);
+    QCOMPARE(out.count('\n'), 1 + 3 * 2);
+    int code = 0;
+    QVERIFY(checkLine({"--journal", reader, "--station", QString::fromUtf8(name)}, &code).startsWith("KELVARIN2 CRITICAL"));
+}
+
+// A password in a malformed address is never shown: not on stderr, not in the event log, not in check's line.
+void TestFleetCli::passwordNeverShown()
+{
+    FleetStation station("pw", QByteArray());
+    const QString url = QStringLiteral("postgresql://kel:s3cret@db.invalid:54x2/fleet");
+    QByteArray out, err;
+    QCOMPARE(WatchStation::run({"process", "--settings", station.station.settings, "--journal", url,
+                                station.station.buffer}, &out, &err), 1);
+    QVERIFY2(err.contains("postgresql://kel@db.invalid:54x2/fleet"), err.constData());
+    const QByteArray log = TestSupport::readFile(QDir(station.station.work).filePath("kelvarin2-events.log"));
+    QVERIFY(!log.isEmpty());
+    int code = 0;
+    const QByteArray line = checkLine({"--journal", url}, &code);
+    QCOMPARE(code, 3);
+    for (const QByteArray &text : {out, err, log, line})
+        QVERIFY2(!text.contains("s3cret"), text.constData());
+}
+
+// What export may not write to, and a disk that refuses its bytes.
+void TestFleetCli::exportWritesOnlyWhereItMay()
+{
+    FleetStation station("out", QByteArray());
+    const QString journal = station.station.dir.filePath("j.sqlite");
+    QCOMPARE(station.process(journal), 0);
+    const QString dir = station.station.dir.path();
+    const QString fifo = QDir(dir).filePath("fifo.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString target = QDir(dir).filePath("target.csv");
+    TestSupport::writeFile(target, "keep");
+    const QString link = QDir(dir).filePath("link.csv");
+    QVERIFY(QFile::link(target, link));
+    QStringList refused{fifo, link};
+    const QString device = QDir(dir).filePath("null.csv");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        refused << device;
+    QByteArray out, err;
+    for (const QString &path : refused) {
+        QCOMPARE(WatchStation::run({"export", "--journal", journal, "--out", path}, &out, &err), 1);
+        QVERIFY2(err.startsWith("kelvarin2-cli: Файл " + path.toUtf8() + " не записан: "), err.constData());
+    }
+    QCOMPARE(TestSupport::readFile(target), QByteArray("keep"));
+    QCOMPARE(QDir(dir).entryList({".*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    // "-" is standard output; a full disk behind it is a failure, not a cut file.
+    QByteArray csv;
+    QCOMPARE(WatchStation::run({"export", "--journal", journal, "--out", "-"}, &csv, &err), 0);
+    QCOMPARE(csv.count('\n'), 1 + 3 * 2);
+    QProcess full;
+    full.setStandardOutputFile("/dev/full");
+    full.start(WatchStation::tool(), {"export", "--journal", journal});
+    QVERIFY(full.waitForFinished(30000));
+    QCOMPARE(full.exitCode(), 1);
+    QVERIFY(full.readAllStandardError().startsWith("kelvarin2-cli: стандартный вывод не записан: "));
+    // A file size limit met in the middle of the output (the signal ignored, as a shell may).
+    QProcess limited;
+    limited.start("sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" export --journal \"$1\" > \"$2\"",
+                         WatchStation::tool(), journal, QDir(dir).filePath("cut.csv")});
+    QVERIFY(limited.waitForFinished(30000));
+    QCOMPARE(limited.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFleetCli)
